@@ -1,10 +1,10 @@
 // Queue commands on real database files, each beside the bare SQLite statements it runs.
 #include "common_ui/messagebox.h"
 #include "queue/database.h"
-#include "queue/formadd.h"
-#include "queue/listecoda.h"
+#include "queue/ui/formadd.h"
+#include "queue/ui/listecoda.h"
 #include "queue/schema.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <QPlainTextEdit>
 #include <QTabWidget>

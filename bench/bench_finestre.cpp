@@ -1,6 +1,6 @@
 // Filling the service windows: a search list and a ticket conversation, shown and painted.
-#include "queue/listecoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/listecoda.h"
+#include "queue/ui/vistacoda.h"
 #include "search/formricerca.h"
 #include "service/sessione.h"
 #include "tickets/formticket.h"

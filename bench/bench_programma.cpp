@@ -7,8 +7,8 @@
 #include "app/avvio.h"
 #include "app/form1.h"
 #include "queue/database.h"
-#include "queue/listecoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/listecoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

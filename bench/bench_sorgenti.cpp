@@ -1,9 +1,9 @@
 // Link sources on the main thread: the clipboard tick with a large text that stays put, and a
 // DLC reply of many links turned into a shown add-links dialog.
 #include "common/statoprocesso.h"
-#include "queue/formadd.h"
-#include "queue/listecoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/formadd.h"
+#include "queue/ui/listecoda.h"
+#include "queue/ui/vistacoda.h"
 #include "sources/appunti.h"
 #include "sources/dlc.h"
 

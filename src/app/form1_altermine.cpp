@@ -4,7 +4,7 @@
 #include "app/notifiche.h"
 #include "engine/altermine.h"
 #include "engine/programmacoda.h"
-#include "queue/listecoda.h"
+#include "queue/ui/listecoda.h"
 #include "queue/righe.h"
 
 #include <QAction>

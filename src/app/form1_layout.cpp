@@ -4,8 +4,8 @@
 #include "common/clock.h"
 #include "common_ui/icone.h"
 #include "common_ui/nominato.h"
-#include "queue/listecoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/listecoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "engine/programmacoda.h"
 #include "engine/registroestrazioni.h"
 #include "engine/scheduler.h"
-#include "queue/listecoda.h"
+#include "queue/ui/listecoda.h"
 #include "queue/righe.h"
 #include "service/dispatcher.h"
 #include "service/sessione.h"

@@ -2,8 +2,8 @@
 
 #include "app/formopzioni.h"
 #include "common/deployment.h"
-#include "queue/formadd.h"
-#include "queue/listecoda.h"
+#include "queue/ui/formadd.h"
+#include "queue/ui/listecoda.h"
 #include "sources/appunti.h"
 #include "sources/dlc.h"
 #include "sources/filecrypt.h"

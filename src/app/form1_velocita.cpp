@@ -3,11 +3,11 @@
 #include "app/form1.h"
 #include "app/formopzioni.h"
 #include "common/synccall.h"
-#include "engine/formspeed.h"
-#include "engine/progresso.h"
+#include "engine/ui/formspeed.h"
+#include "engine/ui/progresso.h"
 #include "engine/velocita.h"
-#include "queue/listecoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/listecoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <QCheckBox>
 #include <QLabel>

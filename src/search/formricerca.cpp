@@ -2,7 +2,7 @@
 
 #include "common_ui/modellorighe.h"
 #include "common_ui/nominato.h"
-#include "queue/formadd.h"
+#include "queue/ui/formadd.h"
 #include "search/risultati.h"
 #include "service/sessione.h"
 

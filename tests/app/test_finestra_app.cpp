@@ -1,6 +1,6 @@
 // The main window brought back from the task bar or the notification area, and Qt's own texts.
 #include "app/form1.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 #include "support/app_fixture.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "common_ui/finestre.h"
 #include "common_ui/modellorighe.h"
 #include "queue/database.h"
-#include "queue/formadd.h"
+#include "queue/ui/formadd.h"
 #include "search/gestionericerca.h"
 #include "search/risultati.h"
 #include "service/dispatcher.h"

@@ -3,8 +3,8 @@
 #include "app/formopzioni.h"
 #include "app/inifile.h"
 #include "engine/attivi.h"
-#include "queue/listecoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/listecoda.h"
+#include "queue/ui/vistacoda.h"
 #include "service/sessione.h"
 #include "support/app_fixture.h"
 

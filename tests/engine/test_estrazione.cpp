@@ -12,9 +12,9 @@
 #include "engine/unrar_finto/installata.h"
 #include "queue/database.h"
 #include "queue/intake.h"
-#include "queue/listecoda.h"
+#include "queue/ui/listecoda.h"
 #include "queue/schema.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 #include "support/fake_file_server.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "queue/database.h"
 #include "queue/intake.h"
 #include "queue/schema.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 #include "support/fake_file_server.h"
 #include "support/fake_host_site.h"
 

@@ -1,7 +1,7 @@
 // The progress bar of the queue list and the floating speed widget.
 #include "common/statoprocesso.h"
-#include "engine/formspeed.h"
-#include "engine/progresso.h"
+#include "engine/ui/formspeed.h"
+#include "engine/ui/progresso.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,10 +3,10 @@
 #include "common_ui/finestre.h"
 #include "common_ui/messagebox.h"
 #include "queue/database.h"
-#include "queue/formadd.h"
-#include "queue/listecoda.h"
+#include "queue/ui/formadd.h"
+#include "queue/ui/listecoda.h"
 #include "queue/schema.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 #include "common/statoprocesso.h"
 #include "common_ui/messagebox.h"
 #include "queue/database.h"
-#include "queue/listecoda.h"
+#include "queue/ui/listecoda.h"
 #include "queue/schema.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 #include "support/fake_shell.h"
 
 #include <QAction>

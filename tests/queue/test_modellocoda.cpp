@@ -1,6 +1,6 @@
 // The queue's rows: found by id through every change, and shown by the lists on screen.
 #include "queue/modellocoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <gtest/gtest.h>
 

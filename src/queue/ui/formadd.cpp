@@ -6,8 +6,8 @@
 #include "common_ui/messagebox.h"
 #include "common_ui/nominato.h"
 #include "queue/intake.h"
-#include "queue/listecoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/listecoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,13 +1,13 @@
-#include "queue/formdettagli.h"
+#include "queue/ui/formdettagli.h"
 
 #include "common/diagnostica.h"
 #include "common_ui/icone.h"
 #include "common_ui/messagebox.h"
 #include "queue/comandicoda.h"
 #include "queue/database.h"
-#include "queue/listecoda.h"
+#include "queue/ui/listecoda.h"
 #include "queue/righe.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -10,7 +10,7 @@
 #include "queue/database.h"
 #include "queue/intake.h"
 #include "queue/modellocoda.h"
-#include "queue/vistacoda.h"
+#include "queue/ui/vistacoda.h"
 
 #include <QAction>
 #include <QClipboard>
