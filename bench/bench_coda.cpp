@@ -1,9 +1,9 @@
 // Queue commands on real database files, each beside the bare SQLite statements it runs.
 #include "common_ui/messagebox.h"
 #include "queue/database.h"
+#include "queue/schema.h"
 #include "queue/ui/formadd.h"
 #include "queue/ui/listecoda.h"
-#include "queue/schema.h"
 #include "queue/ui/vistacoda.h"
 
 #include <QPlainTextEdit>

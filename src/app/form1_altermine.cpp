@@ -4,8 +4,8 @@
 #include "app/notifiche.h"
 #include "engine/altermine.h"
 #include "engine/programmacoda.h"
-#include "queue/ui/listecoda.h"
 #include "queue/righe.h"
+#include "queue/ui/listecoda.h"
 
 #include <QAction>
 #include <QActionGroup>

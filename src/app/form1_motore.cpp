@@ -10,8 +10,8 @@
 #include "engine/programmacoda.h"
 #include "engine/registroestrazioni.h"
 #include "engine/scheduler.h"
-#include "queue/ui/listecoda.h"
 #include "queue/righe.h"
+#include "queue/ui/listecoda.h"
 #include "service/dispatcher.h"
 #include "service/sessione.h"
 

@@ -12,8 +12,8 @@
 #include "engine/unrar_finto/installata.h"
 #include "queue/database.h"
 #include "queue/intake.h"
-#include "queue/ui/listecoda.h"
 #include "queue/schema.h"
+#include "queue/ui/listecoda.h"
 #include "queue/ui/vistacoda.h"
 #include "support/fake_file_server.h"
 

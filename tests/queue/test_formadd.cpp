@@ -3,9 +3,9 @@
 #include "common_ui/finestre.h"
 #include "common_ui/messagebox.h"
 #include "queue/database.h"
+#include "queue/schema.h"
 #include "queue/ui/formadd.h"
 #include "queue/ui/listecoda.h"
-#include "queue/schema.h"
 #include "queue/ui/vistacoda.h"
 
 #include <QApplication>

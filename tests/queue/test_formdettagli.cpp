@@ -1,9 +1,9 @@
 // The download details editor against a real database file and the real queue lists.
 #include "common_ui/messagebox.h"
 #include "queue/database.h"
+#include "queue/schema.h"
 #include "queue/ui/formdettagli.h"
 #include "queue/ui/listecoda.h"
-#include "queue/schema.h"
 #include "queue/ui/vistacoda.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 #include "common/statoprocesso.h"
 #include "common_ui/messagebox.h"
 #include "queue/database.h"
-#include "queue/ui/listecoda.h"
 #include "queue/schema.h"
+#include "queue/ui/listecoda.h"
 #include "queue/ui/vistacoda.h"
 #include "support/fake_shell.h"
 

@@ -1,4 +1,10 @@
+#ifdef TARVOLIN_TEST_FINESTRE
 #include <QApplication>
+using ApplicazioneDiProva = QApplication;
+#else
+#include <QCoreApplication>
+using ApplicazioneDiProva = QCoreApplication;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -9,7 +15,7 @@ int main(int argc, char** argv) {
     tarvolin::test::UseThrowAwayHome();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    ApplicazioneDiProva app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

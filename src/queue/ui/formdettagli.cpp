@@ -5,8 +5,8 @@
 #include "common_ui/messagebox.h"
 #include "queue/comandicoda.h"
 #include "queue/database.h"
-#include "queue/ui/listecoda.h"
 #include "queue/righe.h"
+#include "queue/ui/listecoda.h"
 #include "queue/ui/vistacoda.h"
 
 #include <QCheckBox>
