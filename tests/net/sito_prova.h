@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server_prova.h"
+#include "support/recording_http_server.h"
 
 #include <QByteArray>
 
@@ -8,8 +8,10 @@
 
 namespace tarvolin::net::prova {
 
+using test::PortaChiusa;
+
 // The routes the client tests use: redirects, cookies, echoes, bodies of any size, stalls.
-void RegistraSito(ServerHttp& server);
+void RegistraSito(test::RecordingHttpServer& server);
 
 // The body of "/dati": 1000 bytes that differ from position to position.
 QByteArray DatiProva();
@@ -19,9 +21,9 @@ class SitoTest : public ::testing::Test {
 protected:
     SitoTest() {
         RegistraSito(server_);
-        server_.Avvia();
+        server_.start();
     }
-    ServerHttp server_;
+    test::RecordingHttpServer server_;
 };
 
 } // namespace tarvolin::net::prova

@@ -1,6 +1,6 @@
 #include "net/client.h"
 
-#include "server_prova.h"
+#include "server_grezzo.h"
 #include "sito_prova.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +114,7 @@ TEST_F(ClientHttpTest, CampiDelModuloInOrdineECodificati) {
     };
     ClientHttp client(Profilo{});
     for (const auto& caso : casi) {
-        const Risposta r = client.Post(server_.Url("/eco"), caso.campi);
+        const Risposta r = client.Post(server_.url("/eco"), caso.campi);
         EXPECT_TRUE(r.ok) << r.errore.toStdString();
         EXPECT_EQ(r.corpo, caso.corpo);
     }
@@ -131,11 +131,11 @@ TEST_F(ClientHttpTest, RedirectSeguitiFinoAlMassimoDelProfilo) {
         Profilo profilo;
         profilo.massimoRedirect = caso.massimo;
         ClientHttp client(profilo);
-        const Risposta r = client.Get(server_.Url(QStringLiteral("/salta/%1").arg(caso.salti)));
+        const Risposta r = client.Get(server_.url(QStringLiteral("/salta/%1").arg(caso.salti)));
         EXPECT_EQ(r.ok, caso.ok) << r.errore.toStdString();
         if (caso.ok) {
             EXPECT_EQ(r.corpo, "fine");
-            EXPECT_EQ(r.urlFinale, server_.Url("/salta/0"));
+            EXPECT_EQ(r.urlFinale, server_.url("/salta/0"));
         } else {
             EXPECT_EQ(r.stato, 302);
             EXPECT_FALSE(r.errore.isEmpty());
@@ -159,10 +159,10 @@ TEST_F(ClientHttpTest, MetodoEIndirizzoDopoUnRedirect) {
     };
     ClientHttp client(Profilo{});
     for (const auto& caso : casi) {
-        const Risposta r = client.Esegui(Modulo(server_.Url(caso.percorso), caso.campi));
+        const Risposta r = client.Esegui(Modulo(server_.url(caso.percorso), caso.campi));
         EXPECT_TRUE(r.ok) << caso.percorso.toStdString() << r.errore.toStdString();
         EXPECT_EQ(r.corpo, caso.corpo) << caso.percorso.toStdString();
-        EXPECT_EQ(r.urlFinale, server_.Url(caso.finale));
+        EXPECT_EQ(r.urlFinale, server_.url(caso.finale));
     }
 }
 
@@ -171,13 +171,13 @@ TEST_F(ClientHttpTest, CookieDiUnRedirectInviatoAlPassoSeguente) {
     Profilo profilo;
     profilo.cookie = &archivio;
     ClientHttp client(profilo);
-    const Risposta r = client.Get(server_.Url("/imposta"));
+    const Risposta r = client.Get(server_.url("/imposta"));
     EXPECT_TRUE(r.ok) << r.errore.toStdString();
     EXPECT_EQ(r.corpo, "sessione=abc");
     EXPECT_EQ(archivio.Righe("127.0.0.1"), QStringList{"sessione=abc; Path=/; Domain=127.0.0.1"});
 
     ClientHttp senzaArchivio(Profilo{});
-    EXPECT_EQ(senzaArchivio.Get(server_.Url("/imposta")).corpo, "");
+    EXPECT_EQ(senzaArchivio.Get(server_.url("/imposta")).corpo, "");
 }
 
 TEST_F(ClientHttpTest, RangeInviatoAncheDopoUnRedirect) {
@@ -194,7 +194,7 @@ TEST_F(ClientHttpTest, RangeInviatoAncheDopoUnRedirect) {
     ClientHttp client(Profilo{});
     for (const auto& caso : casi) {
         Richiesta r;
-        r.url = server_.Url(caso.percorso);
+        r.url = server_.url(caso.percorso);
         r.range = caso.range;
         const Risposta risposta = client.Esegui(r);
         EXPECT_TRUE(risposta.ok) << risposta.errore.toStdString();

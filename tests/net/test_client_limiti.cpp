@@ -1,6 +1,5 @@
 #include "net/client.h"
 
-#include "server_prova.h"
 #include "sito_prova.h"
 
 #include <QElapsedTimer>
@@ -20,7 +19,7 @@ class LimitiTest : public prova::SitoTest {
 protected:
     Richiesta Verso(const QString& percorso) const {
         Richiesta r;
-        r.url = server_.Url(percorso);
+        r.url = server_.url(percorso);
         return r;
     }
 };
@@ -109,7 +108,7 @@ TEST_F(LimitiTest, InizioCorpoFermaPrimaDelCorpo) {
     Richiesta sonda = Verso("/salto-grande");
     sonda.inizioCorpo = [](const Risposta&) { return false; };
     const Risposta risposta = client.Esegui(sonda);
-    EXPECT_EQ(risposta.urlFinale, server_.Url("/grande/10485760"));
+    EXPECT_EQ(risposta.urlFinale, server_.url("/grande/10485760"));
     EXPECT_EQ(risposta.ContentLength(), 10485760);
 }
 
@@ -141,7 +140,7 @@ TEST_F(LimitiTest, ProgressoContaIlCorpoEPuoInterrompere) {
         }
     }
     // The client stays usable after an aborted transfer.
-    EXPECT_EQ(client.Get(server_.Url("/salta/0")).corpo, "fine");
+    EXPECT_EQ(client.Get(server_.url("/salta/0")).corpo, "fine");
 }
 
 TEST_F(LimitiTest, TempoDiLetturaSenzaByte) {
@@ -156,7 +155,7 @@ TEST_F(LimitiTest, TempoDiLetturaSenzaByte) {
         ClientHttp client(profilo);
         QElapsedTimer tempo;
         tempo.start();
-        const Risposta r = client.Get(server_.Url(caso.percorso));
+        const Risposta r = client.Get(server_.url(caso.percorso));
         EXPECT_EQ(r.ok, caso.ok) << r.errore.toStdString();
         EXPECT_LT(tempo.elapsed(), 3000);
         if (!caso.ok) {
@@ -237,7 +236,7 @@ TEST_F(LimitiTest, ProxyDellAmbienteIgnorato) {
     const AmbienteProxy ambiente(
         QStringLiteral("http://127.0.0.1:%1").arg(prova::PortaChiusa()).toLatin1());
     ClientHttp client(Profilo{});
-    const Risposta r = client.Get(server_.Url("/salta/1"));
+    const Risposta r = client.Get(server_.url("/salta/1"));
     EXPECT_TRUE(r.ok) << r.errore.toStdString();
     EXPECT_EQ(r.corpo, "fine");
 }

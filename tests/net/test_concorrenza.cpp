@@ -38,7 +38,7 @@ TEST_F(ConcorrenzaTest, OttoClientCondividonoUnArchivio) {
             Profilo profilo;
             profilo.cookie = &archivio;
             ClientHttp client(profilo);
-            const QString url = server_.Url(QStringLiteral("/contatore/%1").arg(t));
+            const QString url = server_.url(QStringLiteral("/contatore/%1").arg(t));
             for (int i = 0; i < kRichieste; ++i) {
                 const Risposta r = client.Get(url);
                 if (!r.ok || r.corpo != QByteArray::number(i))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/recording_http_server.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -21,59 +23,6 @@ struct Response;
 // Stand-ins for the file host's web site and (in fake_maker_site.h) the maker's web site, on
 // 127.0.0.1, each on its own threads so they keep answering while the caller's thread is blocked.
 namespace tarvolin::test {
-
-using CampiModulo = QList<QPair<QByteArray, QByteArray>>;
-
-// One request as it came off the wire.
-struct RichiestaRicevuta {
-    QByteArray method;
-    QByteArray target;   // as on the request line: still percent-encoded, query included
-    CampiModulo headers; // in the order received, names as sent
-    QByteArray body;
-
-    // First header of that name (case-insensitive); empty when absent.
-    QByteArray header(const QByteArray& name) const;
-};
-
-// An HTTP server on 127.0.0.1 that logs every request with its headers in the order received
-// (httplib itself keeps them sorted by name). Both fake sites are built on it.
-class RecordingHttpServer {
-public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-
-    RecordingHttpServer();
-    ~RecordingHttpServer();
-    RecordingHttpServer(const RecordingHttpServer&) = delete;
-    RecordingHttpServer& operator=(const RecordingHttpServer&) = delete;
-
-    // Routes are matched in the order they were added; add them all before start(). The server
-    // neither compresses answers nor applies Range headers: a handler does that itself.
-    void get(const std::string& pattern, Handler handler);
-    void post(const std::string& pattern, Handler handler);
-
-    // Throws std::runtime_error when the port cannot be bound.
-    void start(quint16 port);
-    void stop();
-    int port() const { return port_; }
-
-    QList<RichiestaRicevuta> requests() const;
-    void clearRequests();
-    // Runs on a server thread for every request, before the handler answers it.
-    void onRequest(std::function<void(const RichiestaRicevuta&)> observer);
-
-private:
-    class Server;
-    Handler recorded(Handler handler);
-    void record(const httplib::Request& req);
-
-    std::unique_ptr<Server> server_;
-    std::thread thread_;
-    int port_ = 0;
-
-    mutable std::mutex mutex_;
-    QList<RichiestaRicevuta> requests_;
-    std::function<void(const RichiestaRicevuta&)> observer_;
-};
 
 // What the file page shows a logged-in visitor.
 enum class FilePage {

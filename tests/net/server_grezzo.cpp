@@ -1,6 +1,4 @@
-#include "server_prova.h"
-
-#include <httplib.h>
+#include "server_grezzo.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,6 +7,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace tarvolin::net::prova {
 
@@ -49,41 +48,6 @@ bool Leggibile(int fd, int ms) {
 }
 
 } // namespace
-
-ServerHttp::ServerHttp() : server_(std::make_unique<httplib::Server>()) {
-    server_->set_tcp_nodelay(true); // applies to the sockets bound after it
-    server_->set_keep_alive_timeout(1);
-    server_->set_keep_alive_max_count(1000);
-    porta_ = server_->bind_to_any_port("127.0.0.1");
-}
-
-ServerHttp::~ServerHttp() {
-    {
-        std::lock_guard lock(mutex_);
-        finito_ = true;
-    }
-    fine_.notify_all();
-    if (thread_.joinable()) {
-        server_->stop();
-        thread_.join();
-    }
-}
-
-void ServerHttp::Avvia() {
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() does nothing until the server runs.
-    while (!server_->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-QString ServerHttp::Url(const QString& percorso) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(porta_).arg(percorso);
-}
-
-void ServerHttp::AttendiFine(std::chrono::milliseconds massimo) {
-    std::unique_lock lock(mutex_);
-    fine_.wait_for(lock, massimo, [this] { return finito_; });
-}
 
 ServerGrezzo::ServerGrezzo() {
     ascolto_ = SocketLocale(porta_);
@@ -146,12 +110,6 @@ void ServerGrezzo::Rispondi(int connessione) {
     static const char kRisposta[] =
         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
     (void)::send(connessione, kRisposta, sizeof(kRisposta) - 1, MSG_NOSIGNAL);
-}
-
-int PortaChiusa() {
-    int porta = 0;
-    const Descrittore fd(SocketLocale(porta));
-    return porta;
 }
 
 } // namespace tarvolin::net::prova
